@@ -30,6 +30,14 @@ is "$(printf 'Hello, World!' | "$@" "$bin/hookverify" -S gitlab -K /dev/fd/3 -H 
 s3cret
 KEY
 )" 'Hello, World!' hookverify
+t=$("$@" "$bin/jwtoken" -s -a HS256 -K /dev/fd/3 '{ "sub": "a" }' 3<<KEY
+0123456789abcdef0123456789abcdef
+KEY
+)
+is "$t $("$@" "$bin/jwtoken" -a HS256 -K /dev/fd/3 "$t" 3<<KEY
+0123456789abcdef0123456789abcdef
+KEY
+)" 'eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJhIn0.YTr6qPF-N-Bo-UZqK7Hz8gvEwXiRoDS1Hw2fNFD_Ri4 {"sub":"a"}' jwtoken
 is "$("$@" "$bin/b64" -d -u aGVsbG8_)$("$@" "$bin/b64" 'hello?')" 'hello?aGVsbG8/' b64
 is "$("$@" "$bin/randtoken" -u -n 33 | tr -d 'A-Za-z0-9_-' | wc -c)$("$@" "$bin/randtoken" | wc -c)" 064 randtoken
 # Each record one input: a good one, a refused one (an empty record in
