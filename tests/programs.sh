@@ -49,6 +49,12 @@ is "$t $("$@" "$bin/jwtoken" -a HS256 -K /dev/fd/3 "$t" 3<<KEY
 0123456789abcdef0123456789abcdef
 KEY
 )" 'eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJhIn0.YTr6qPF-N-Bo-UZqK7Hz8gvEwXiRoDS1Hw2fNFD_Ri4 {"sub":"a"}' jwtoken
+# A token is signed only where it would be read: exp a NumericDate.
+is "$("$@" "$bin/jwtoken" -s -a HS256 -K /dev/fd/3 '{"exp":"2000000000"}' 3<<KEY 2>&1 || echo " $?"
+0123456789abcdef0123456789abcdef
+KEY
+)" 'jwtoken: exp is not a date in seconds, digits with or without a fraction
+ 1' "jwtoken -s, a string exp"
 is "$("$@" "$bin/b64" -d -u aGVsbG8_)$("$@" "$bin/b64" 'hello?')" 'hello?aGVsbG8/' b64
 is "$("$@" "$bin/randtoken" -u -n 33 | tr -d 'A-Za-z0-9_-' | wc -c)$("$@" "$bin/randtoken" | wc -c)" 064 randtoken
 # Each record one input: a good one, a refused one (an empty record in
