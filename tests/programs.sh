@@ -134,5 +134,16 @@ case $(ed "$@" 2>&1) in
 	is "$(for m in '' x; do ed "$@" && printf y || printf n; done
 		crlf=$(printf '\r\nx')
 		for m in "1588788367$sg" "1588788367$sg${crlf%x}"; do p256 "$@" && printf y || printf n; done)" ynyn sigverify
+	# JSON Web Tokens signed by Node's crypto: EdDSA under RFC 8032's
+	# first key, ES256 under a key of its own; the last byte changed.
+	ed=eyJhbGciOiJFZERTQSIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJhbm4iLCJleHAiOjQxMDI0NDQ4MDB9.awp1-AgoHsuHMpmKXvZDjg60Ipo_2dZAIy8Y_7hne7Kbc7C3N7_rA8hnavvkQvM4D9qiC03hg3z7GhD21EbCAQ
+	es=eyJhbGciOiJFUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiJhbm4iLCJleHAiOjQxMDI0NDQ4MDB9.Jj5pLfFPErWqTCn6Ix-QCwAJdSRETLi4QOxeZmKTkgQY2pWb96BHNCTzxsYhBGDmgSzlZXGX0TWEtFippkbiSg
+	is "$(for t in "$ed" "${ed%?}A"; do "$@" "$bin/jwtoken" -a EdDSA -f hex -K /dev/fd/3 -- "$t" 3<<KEY 2>/dev/null || printf n
+d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a
+KEY
+	done; for t in "$es" "${es%?}A"; do "$@" "$bin/jwtoken" -a ES256 -f base64 -K /dev/fd/3 -- "$t" 3<<KEY 2>/dev/null || printf n
+MFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcDQgAEFsTGdPGZ1xcUl6khrk44o9+HLtjg3+WS3stWw82xMvOolQoVYOY+NrlMJ7XFYDGIO3EuTanWUE/HDcZXh1s5eA==
+KEY
+	done)" '{"sub":"ann","exp":4102444800}n{"sub":"ann","exp":4102444800}n' "jwtoken, EdDSA and ES256"
 	;;
 esac
